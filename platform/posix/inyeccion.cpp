@@ -1,5 +1,6 @@
 // The fault seam of the posix backend: tests make one chosen operation fail,
-// or kill the process just before it, to prove that no fault loses data.
+// or kill the process just before it, or cut the power there (corte.cpp), to
+// prove that no fault loses data.
 // Every operation that may fail counts once, in the order the wizard makes
 // them, so a test can walk N over a whole run. Off unless the environment
 // asks for it; the shipped Windows executable has no seam at all (its test
@@ -24,6 +25,7 @@ struct Ajustes {
   unsigned long falloEn = 0;   // 0: none
   unsigned long mataEn = 0;    // 0: none
   unsigned long bdDesde = 0;   // 0: none; else every database call from there on fails (a link lost for good)
+  unsigned long corteEn = 0;   // 0: none
   uint32_t errorFicheros = ERROR_ACCESO_DENEGADO;
   std::string traza;
 };
@@ -42,13 +44,14 @@ const Ajustes& Lee() {
     a.falloEn = Numero("ZELVANO_FALLO_EN");
     a.mataEn = Numero("ZELVANO_MATA_EN");
     a.bdDesde = Numero("ZELVANO_FALLO_BD_DESDE");
+    a.corteEn = Numero("ZELVANO_CORTE_EN");
     if (const char* t = std::getenv("ZELVANO_TRAZA_OPERACIONES")) a.traza = t;
     if (const char* e = std::getenv("ZELVANO_FALLO_ERROR")) {
       if (std::strcmp(e, "compartir") == 0) a.errorFicheros = ERROR_COMPARTIR;
       else if (std::strcmp(e, "disco_lleno") == 0) a.errorFicheros = ERROR_DISCO_LLENO;
       else if (std::strcmp(e, "ruta_larga") == 0) a.errorFicheros = ERROR_NOMBRE_DEMASIADO_LARGO;
     }
-    a.activo = a.falloEn || a.mataEn || a.bdDesde || !a.traza.empty();
+    a.activo = a.falloEn || a.mataEn || a.bdDesde || a.corteEn || !a.traza.empty();
     return a;
   }();
   return ajustes;
@@ -73,6 +76,13 @@ bool OperacionInyectable(const char* tipo, const Texto& ruta) {
   const unsigned long n = ++g_cuenta;
   Traza(a, n, tipo, ruta);
   if (n == a.mataEn) ::kill(::getpid(), SIGKILL);
+  if (a.corteEn) {
+    if (n == 1) posix::CorteInicio();
+    if (n == a.corteEn) {
+      posix::CorteAplica();
+      ::kill(::getpid(), SIGKILL);
+    }
+  }
   const bool bd = std::strncmp(tipo, "bd_", 3) == 0;
   if (n != a.falloEn && !(bd && a.bdDesde && n >= a.bdDesde)) return false;
   // Database calls report their own failure; file operations get the error
