@@ -5,9 +5,10 @@
 //                                      (log lines, size panel, pumps)
 //   asistente copia-durable ORIGEN DESTINO
 //                                      the same copy as the save makes it
-//                                      durable: every copied file read back
-//                                      into the manifest, the manifest
-//                                      written, one flush of the volume
+//                                      durable: every copied file recorded in
+//                                      the manifest from the bytes written,
+//                                      the manifest written, one flush of the
+//                                      volume
 //   asistente registro LINEAS VENTANA  appends LINEAS log lines as the run
 //                                      logs them; prints the microseconds per
 //                                      line of the VENTANA lines from line 100
@@ -30,6 +31,7 @@
 #include "platform/plataforma.h"
 #include "platform/ui.h"
 #include "shell/UnidadVentas.h"
+#include "staging/Carpetas.h"
 #include "staging/Manifiesto.h"
 
 #ifndef ZELVANO_WIN32
@@ -76,10 +78,10 @@ int Copia(const Texto& origen, const Texto& destino) {
 int CopiaDurable(const Texto& origen, const Texto& destino) {
   TfV& v = VentanaEnMarcha();
   double total = 0;
-  v.CopiaCarpeta(origen, destino, total);
   const Texto app = destino.substr(0, destino.find_last_of(u"\\/") + 1);
-  plataforma::CreaDirectorio(app + u"Temp");
   staging::manifiesto::Manifiesto m(app);
+  staging::CopiaCarpetaContando(v, origen, destino, total, nullptr, &m);
+  plataforma::CreaDirectorio(app + u"Temp");
   int ilegibles = 0;
   Texto ilegible;
   m.AnotaCarpeta(destino, ilegibles, ilegible);

@@ -4,6 +4,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -99,8 +100,11 @@ Texto QuienLaUsa(int conexiones) {
 }  // namespace
 
 int CuentaConexiones(isc_db_handle* db, Quien quien) {
+  // One server serves the whole run: whether it has the column is asked once.
+  static std::atomic<int> conColumna{-1};
+  if (conColumna.load() < 0) conColumna = Cuenta(db, kConColumnaSistema) > 0 ? 1 : 0;
   std::string consulta = kOtras;
-  if (Cuenta(db, kConColumnaSistema) > 0) consulta += kNoSistema;
+  if (conColumna.load() > 0) consulta += kNoSistema;
   if (quien == Quien::Servicios) consulta += kSoloServicios;
   return static_cast<int>(Cuenta(db, consulta));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "database/ClienteFirebird.h"
 #include "database/Conexiones.h"
@@ -146,6 +147,30 @@ class Servicio {
     ISC_STATUS_ARRAY st{};
     if (handle_) fbcliente::Cliente().service_detach(st, &handle_);  // result ignored
     handle_ = 0;
+  }
+
+  // The files of the databases the server has open, as it names them; false
+  // when its answer did not fit or could not be read.
+  bool BasesAbiertas(std::vector<Texto>& nombres) {
+    const std::string r = Consulta({isc_info_svc_svr_db_info});
+    if (r.empty() || r[0] != static_cast<char>(isc_info_svc_svr_db_info)) return false;
+    for (size_t i = 1; i < r.size();) {
+      const char elemento = r[i];
+      if (elemento == static_cast<char>(isc_info_flag_end)) return true;
+      if ((elemento == isc_spb_num_att || elemento == isc_spb_num_db) && i + 5 <= r.size()) {
+        i += 5;
+      } else if (elemento == static_cast<char>(isc_spb_dbname) && i + 3 <= r.size()) {
+        const uint32_t largo = LeeEntero(&r[i + 1], 2);
+        if (i + 3 + largo > r.size()) return false;
+        Texto nombre;
+        for (uint32_t k = 0; k < largo; ++k) nombre += static_cast<char16_t>(static_cast<unsigned char>(r[i + 3 + k]));
+        nombres.push_back(nombre);
+        i += 3 + largo;
+      } else {
+        return false;  // truncated, or what this loop does not know
+      }
+    }
+    return false;
   }
 
   void Desconecta() {
@@ -289,9 +314,30 @@ namespace {
 
 Texto ConServidor(const Texto& servidor, const Texto& fichero) { return servidor + u":" + fichero; }
 
+// The last part of a path, whichever separator the server uses.
+Texto NombreFinal(const Texto& ruta) {
+  const size_t corte = ruta.find_last_of(u"\\/:");
+  return corte == Texto::npos ? ruta : ruta.substr(corte + 1);
+}
+
 // Whether the server has the file open (a service, or any attachment). A
-// server that cannot be asked counts as using it.
-bool EnUsoEnElServidor(const Texto& servidor, const TMDatos::Entorno& entorno, const Texto& fichero) {
+// server that cannot be asked counts as using it. Its list of open files,
+// asked over the service still attached, answers at once when no file of
+// that name is in it (by whatever path it was opened); otherwise an
+// attachment of its own counts who is there.
+bool EnUsoEnElServidor(Servicio& servicio, const Texto& servidor, const TMDatos::Entorno& entorno,
+                       const Texto& fichero) {
+  std::vector<Texto> abiertas;
+  bool nombrada = true;
+  try {
+    if (servicio.BasesAbiertas(abiertas)) {
+      nombrada = false;
+      for (const Texto& abierta : abiertas)
+        nombrada = nombrada || texto::IgualesSinMayusculas(NombreFinal(abierta), NombreFinal(fichero));
+    }
+  } catch (const EIBInterBaseError&) {
+  }
+  if (!nombrada) return false;
   return basedatos::MiraOcupacion(ConServidor(servidor, fichero), entorno.Usuario(), entorno.Clave(),
                                   basedatos::Quien::Todas)
              .estado != basedatos::Ocupacion::Estado::Libre;
@@ -400,7 +446,6 @@ void TMDatos::RestauraCopia() {
     Descarta();
     throw;
   }
-  if (!fallo) servicio.Desconecta();
   if (fallo) {
     Descarta();
     throw *fallo;
@@ -421,8 +466,11 @@ void TMDatos::RestauraCopia() {
   } catch (const EIBInterBaseError& error) {
     diferencia = error.Message();
   }
-  if (diferencia.empty() && (otrasEnLaNueva > 0 || EnUsoEnElServidor(e.servidorRestaurar, e.entorno, base)))
+  if (diferencia.empty() &&
+      (otrasEnLaNueva > 0 || EnUsoEnElServidor(servicio, e.servidorRestaurar, e.entorno, base)))
     diferencia = kRestauradaEnUso;
+  // The service stayed attached for that question only.
+  servicio.Suelta();
   if (diferencia.empty() && !plataforma::SustituyeFichero(nueva, base)) diferencia = kRestauradaSinSustituir;
   if (!diferencia.empty()) {
     for (const Texto& linea : texto::PartePorLineas(diferencia)) e.entorno.Registra(linea);

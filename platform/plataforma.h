@@ -84,7 +84,19 @@ class Busqueda {
   std::unique_ptr<Estado> estado_;
 };
 
-bool CopiaFichero(const Texto& origen, const Texto& destino, bool fallaSiExiste);
+// Sees, in order, every byte a copy writes, when the copy passes them
+// through this process; `vistos` says whether it saw them all. A copy the
+// system makes by itself (CopyFileExW) shows none. A checksum taken this way
+// spares reading a saved copy back.
+class VistaCopia {
+ public:
+  virtual void Ve(const char* datos, size_t n) = 0;
+  bool vistos = false;
+
+ protected:
+  ~VistaCopia() = default;
+};
+bool CopiaFichero(const Texto& origen, const Texto& destino, bool fallaSiExiste, VistaCopia* vista = nullptr);
 bool BorraFichero(const Texto& ruta);
 bool CreaDirectorio(const Texto& ruta);  // one level
 bool EliminaDirectorio(const Texto& ruta);  // empty folder, or a link to a folder

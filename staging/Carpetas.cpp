@@ -61,7 +61,7 @@ bool MismoContenido(const Texto& a, const Texto& b) {
 }
 
 FallosCopia CopiaCarpetaContando(Informe& informe, const Texto& origen, const Texto& destino, double& total,
-                                 Omision omite) {
+                                 Omision omite, manifiesto::Manifiesto* anota) {
   FallosCopia fallos;
   if (!plataforma::ExisteDirectorio(destino) && !plataforma::CreaDirectorio(destino) &&
       !plataforma::ExisteDirectorio(destino)) {
@@ -86,7 +86,7 @@ FallosCopia CopiaCarpetaContando(Informe& informe, const Texto& origen, const Te
         // it lies in: it is never followed.
         informe.Registra(textos::kEnlaceNoCopiado + desde);
       } else if (entrada.atributos & plataforma::ATR_DIRECTORIO) {
-        fallos.Suma(CopiaCarpetaContando(informe, desde, hacia, total));
+        fallos.Suma(CopiaCarpetaContando(informe, desde, hacia, total, nullptr, anota));
         Bombea();
       } else {
         Bombea();
@@ -94,7 +94,9 @@ FallosCopia CopiaCarpetaContando(Informe& informe, const Texto& origen, const Te
         informe.AnadeLinea(textos::kFicheroA + hacia + textos::kFicheroOk);
         total += static_cast<double>(entrada.tamano);
         informe.MuestraTamanos(entrada.tamano, total);
-        if (!plataforma::CopiaFichero(desde, hacia, false) && !MismoContenido(desde, hacia)) fallos.Anota(desde);
+        const bool copiado =
+            anota ? anota->CopiaAnotando(desde, hacia) : plataforma::CopiaFichero(desde, hacia, false);
+        if (!copiado && !MismoContenido(desde, hacia)) fallos.Anota(desde);
         Bombea();
       }
     }

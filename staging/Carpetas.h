@@ -3,6 +3,7 @@
 // a saved copy it failed to put back.
 #pragma once
 
+#include "staging/Manifiesto.h"
 #include "system/Informe.h"
 
 namespace staging {
@@ -29,8 +30,9 @@ struct FallosCopia {
 // `omite`, when given, names entries of the source folder itself (not of its
 // sub-folders) that are left out.
 using Omision = bool (*)(const Texto& nombre);
+// `anota`, when given, records every file copied (manifiesto::CopiaAnotando).
 FallosCopia CopiaCarpetaContando(Informe& informe, const Texto& origen, const Texto& destino, double& total,
-                                 Omision omite = nullptr);
+                                 Omision omite = nullptr, manifiesto::Manifiesto* anota = nullptr);
 
 // BorraCarpeta that keeps the entries `omite` names (directly inside
 // `carpeta`); the folder itself goes only when nothing was kept. True when

@@ -74,8 +74,9 @@ bool EsEnlace(const Texto& ruta) {
 }
 
 // A saved copy is relied on only once it is on the disk and recorded: its
-// files go into the manifest (written durably), then the whole volume is
-// flushed once. A file that cannot be read back, a manifest that cannot be
+// files go into the manifest (written durably; a file whose copy could not
+// show its bytes is read back for them), then the whole volume is flushed
+// once. A file that cannot be read back, a manifest that cannot be
 // written or a flush that fails counts like a file not saved.
 FallosCopia AseguraCopia(Guardado& g, const Texto& carpeta) {
   FallosCopia fallos;
@@ -97,7 +98,7 @@ FallosCopia RotaTemp(Guardado& g) {
     fallos.Anota(g.tempAnterior);
   if (!g.habiaTemp) return fallos;
   g.informe.Registra(textos::kGuardandoTemp);
-  fallos.Suma(CopiaCarpetaContando(g.informe, g.temp, g.tempAnterior, g.total, SeConservaEnTemp));
+  fallos.Suma(CopiaCarpetaContando(g.informe, g.temp, g.tempAnterior, g.total, SeConservaEnTemp, &g.manifiesto));
   g.tempRotada = true;
   if (!fallos.cuenta) fallos.Suma(AseguraCopia(g, g.tempAnterior));
   plataforma::Duerme(1000);
@@ -161,7 +162,7 @@ FallosCopia GuardaProgramas(Guardado& g) {
   FallosCopia fallos;
   for (const char16_t* nombre : kFicherosPrograma) {
     g.informe.Registra(textos::kCopiando + Texto(nombre) + textos::kCopiandoA + g.copia);
-    if (plataforma::CopiaFichero(g.app + nombre, g.copia + u"\\" + nombre, false))
+    if (g.manifiesto.CopiaAnotando(g.app + nombre, g.copia + u"\\" + nombre))
       g.informe.MuestraTamanoFichero(g.app + nombre);
     else if (plataforma::ExisteFichero(g.app + nombre))
       fallos.Anota(g.app + nombre);
@@ -173,7 +174,7 @@ FallosCopia GuardaConfiguracion(Guardado& g) {
   FallosCopia fallos;
   for (const char16_t* nombre : kFicherosConfiguracion) {
     if (!plataforma::ExisteFichero(g.app + nombre)) continue;
-    if (plataforma::CopiaFichero(g.app + nombre, g.copia + u"\\" + nombre, false)) {
+    if (g.manifiesto.CopiaAnotando(g.app + nombre, g.copia + u"\\" + nombre)) {
       g.informe.MuestraTamanoFichero(g.app + nombre);
       g.informe.Registra(textos::kCopiando + Texto(nombre) + textos::kCopiandoA + g.copia);
       plataforma::Duerme(1000);
@@ -187,7 +188,8 @@ FallosCopia GuardaConfiguracion(Guardado& g) {
 FallosCopia GuardaCarpetas(Guardado& g) {
   FallosCopia fallos;
   for (const char16_t* carpeta : kCarpetasGuardadas)
-    fallos.Suma(CopiaCarpetaContando(g.informe, g.app + carpeta, g.copia + u"\\" + carpeta, g.total));
+    fallos.Suma(CopiaCarpetaContando(g.informe, g.app + carpeta, g.copia + u"\\" + carpeta, g.total, nullptr,
+                                     &g.manifiesto));
   return fallos;
 }
 
@@ -216,7 +218,7 @@ FallosCopia GuardaSobrescritos(Guardado& g) {
       const Texto carpeta = g.copia + u"\\" + ruta.substr(0, corte);
       bien = plataforma::ExisteDirectorio(carpeta) || plataforma::CreaDirectorio(carpeta);
     }
-    if (!bien || !plataforma::CopiaFichero(origen, destino, false)) fallos.Anota(origen);
+    if (!bien || !g.manifiesto.CopiaAnotando(origen, destino)) fallos.Anota(origen);
   }
   return fallos;
 }

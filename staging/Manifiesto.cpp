@@ -62,6 +62,11 @@ bool Huella(const Texto& fichero, Entrada& huella) {
   return true;
 }
 
+void HuellaDeCopia::Ve(const char* datos, size_t n) {
+  huella_.crc = zelvano::rar::crc32(datos, n, huella_.crc);
+  huella_.tamano += n;
+}
+
 Manifiesto Manifiesto::Lee(const Texto& aplicacion) {
   Manifiesto m(aplicacion);
   std::string bytes;
@@ -118,6 +123,17 @@ bool Manifiesto::AnotaFichero(const Texto& fichero, const Texto& como) {
   if (!Huella(fichero, huella)) return false;
   entradas_[Clave(Relativa(como))] = huella;
   return true;
+}
+
+bool Manifiesto::CopiaAnotando(const Texto& origen, const Texto& destino) {
+  HuellaDeCopia vista;
+  const bool copiado = plataforma::CopiaFichero(origen, destino, false, &vista);
+  const Texto clave = Clave(Relativa(destino));
+  if (copiado && vista.vistos)
+    entradas_[clave] = vista.Huella();
+  else
+    entradas_.erase(clave);  // an entry from an earlier copy no longer holds
+  return copiado;
 }
 
 bool Manifiesto::Guarda() const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/plataforma.h"
 #include "platform/texto.h"
 
 namespace staging::manifiesto {
@@ -24,6 +25,16 @@ struct Entrada {
 // The size and CRC-32 of a file, read in pieces. False when it cannot be
 // read whole.
 bool Huella(const Texto& fichero, Entrada& huella);
+
+// The size and CRC-32 of the bytes a copy writes, as it writes them.
+class HuellaDeCopia : public plataforma::VistaCopia {
+ public:
+  void Ve(const char* datos, size_t n) override;
+  const Entrada& Huella() const { return huella_; }
+
+ private:
+  Entrada huella_;
+};
 
 class Manifiesto {
  public:
@@ -40,6 +51,10 @@ class Manifiesto {
   void AnotaCarpeta(const Texto& carpeta, int& ilegibles, Texto& ilegible, const Texto& como = Texto());
   // Records `fichero` under the path `como`. False when it cannot be read.
   bool AnotaFichero(const Texto& fichero, const Texto& como);
+  // Copies `origen` to `destino` as plataforma::CopiaFichero does and
+  // records `destino` from the bytes the copy wrote. When the copy could not
+  // show them, or failed, `destino` has no entry, and AnotaCarpeta reads it.
+  bool CopiaAnotando(const Texto& origen, const Texto& destino);
   // Writes the manifest durably. False when it could not be written.
   bool Guarda() const;
 

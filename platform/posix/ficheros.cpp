@@ -167,8 +167,9 @@ int AbreParaEscribir(const std::string& ruta, int flags, bool abre = true) {
 //
 // A large file is copied in pieces with a beat between them, so the window
 // keeps answering; a file smaller than one piece goes in one call as before.
-bool CopiaContenido(int in, int out, uint64_t tamano) {
-  bool nucleo = true;
+// A copy someone watches goes through the buffer, where the bytes can be seen.
+bool CopiaContenido(int in, int out, uint64_t tamano, VistaCopia* vista) {
+  bool nucleo = vista == nullptr;
   uint64_t copiado = 0;
   Latidos latidos;
   const uint64_t pieza = Latidos::Hay() ? kPiezaConLatido : uint64_t{1} << 30;
@@ -198,6 +199,7 @@ bool CopiaContenido(int in, int out, uint64_t tamano) {
     }
     if (r == 0) return true;
     if (!EscribeTodo(out, buf.get(), static_cast<size_t>(r))) return false;
+    if (vista) vista->Ve(buf.get(), static_cast<size_t>(r));
     sinLatido += static_cast<uint64_t>(r);
     if (sinLatido >= kPiezaConLatido / 4) {
       sinLatido = 0;
@@ -210,7 +212,8 @@ bool CopiaContenido(int in, int out, uint64_t tamano) {
 
 // ---- Single files ----------------------------------------------------------
 
-bool CopiaFichero(const Texto& origen, const Texto& destino, bool fallaSiExiste) {
+bool CopiaFichero(const Texto& origen, const Texto& destino, bool fallaSiExiste, VistaCopia* vista) {
+  if (vista) vista->vistos = false;
   if (OperacionInyectable("copia", destino)) return false;
   const std::string ro = RutaPosix(origen), rd = RutaPosix(destino);
   int in = AbreSinHerencia(ro, O_RDONLY);
@@ -267,7 +270,7 @@ bool CopiaFichero(const Texto& origen, const Texto& destino, bool fallaSiExiste)
     ::close(in);
     return false;
   }
-  bool bien = CopiaContenido(in, out, static_cast<uint64_t>(so.st_size));
+  bool bien = CopiaContenido(in, out, static_cast<uint64_t>(so.st_size), vista);
   int fallo = bien ? 0 : errno;
   if (bien) {
     // Like CopyFileW: the copy keeps the time stamp and the attributes.
@@ -292,6 +295,7 @@ bool CopiaFichero(const Texto& origen, const Texto& destino, bool fallaSiExiste)
   }
   // The hidden and system bits as the listing read them, when it did.
   if (const uint32_t extra = AtributosExtraConocidos(ro, so)) PonAtributosExtra(rd, extra);
+  if (vista) vista->vistos = true;
   FijaError(0);
   return true;
 }

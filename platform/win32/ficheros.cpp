@@ -113,7 +113,9 @@ void win32::EsperaConLatido(HANDLE hilo) {
 // copy goes to a name beside it that then replaces it, so a copy that fails
 // half-way (disk full, source unreadable) never leaves it truncated. The
 // refusals of CopyFileW on an existing destination are kept.
-bool CopiaFichero(const Texto& origen, const Texto& destino, bool fallaSiExiste) {
+// The system copies the bytes itself: a watcher sees none of them.
+bool CopiaFichero(const Texto& origen, const Texto& destino, bool fallaSiExiste, VistaCopia* vista) {
+  if (vista) vista->vistos = false;
   if (OperacionInyectable("copia", destino)) return false;
   // Most copies make a new file: tried first as such, a destination that
   // does not exist is looked up once (under Wine, looking up a missing name

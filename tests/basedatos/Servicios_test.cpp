@@ -4,6 +4,7 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -112,16 +113,29 @@ TEST_F(Servicios, StaleBackupIsNeverRestoredWhenThisRunsBackupFails) {
   EXPECT_EQ(PaginaYDato(), "4096 nueva");
 }
 
+// Another connection holds the file, so the restored file cannot take its
+// place: whether the till reached it by its own name or through a link of
+// another name, the server's list of open files must not pass it for free.
 TEST_F(Servicios, RestoreThatDoesNotCompleteRaises) {
-  m.datos->CopiaSeguridad();
-  // Another connection holds the file, so Replace cannot take its place.
-  auto ocupada = base.Conecta();
-  EXPECT_THROW(m.datos->RestauraCopia(), Exception);
-  EXPECT_EQ(ocupada->Valor("SELECT MON$PAGE_SIZE FROM MON$DATABASE"), "8192");
-  EXPECT_FALSE(std::filesystem::exists(base.Carpeta() + kNueva));
-  // No restored file took its place: QVD.FB itself is read.
-  ocupada->Ejecuta("INSERT INTO EMPRESA SELECT FIRST 1 * FROM EMPRESA");
-  EXPECT_EQ(U8(m.datos->CompruebaRestaurada(u"20.21.1.8")), "Faltan o sobran filas en la tabla EMPRESA.");
+  const std::string enlace = base.Carpeta() + "enlace/TIENDA.FDB";
+  std::filesystem::create_directory(base.Carpeta() + "enlace");
+  std::filesystem::create_symlink(base.Ruta(), enlace);
+  for (const std::string& como : {base.Ruta(), enlace}) {
+    SCOPED_TRACE(como);
+    ModuloPrueba run{base.Ruta()};
+    run.datos->CopiaSeguridad();
+    auto ocupada = std::make_unique<soporte_bd::ConexionPrueba>(como);
+    EXPECT_THROW(run.datos->RestauraCopia(), Exception);
+    EXPECT_NE(std::find(run.log.begin(), run.log.end(),
+                        u"La base de datos restaurada no puede ocupar el lugar de la actual: el servidor la "
+                        u"est\u00E1 usando."),
+              run.log.end());
+    EXPECT_EQ(ocupada->Valor("SELECT MON$PAGE_SIZE FROM MON$DATABASE"), "8192");
+    EXPECT_FALSE(std::filesystem::exists(base.Carpeta() + kNueva));
+    // No restored file took its place: QVD.FB itself is read.
+    ocupada->Ejecuta("INSERT INTO EMPRESA SELECT FIRST 1 * FROM EMPRESA");
+    EXPECT_EQ(U8(run.datos->CompruebaRestaurada(u"20.21.1.8")), "Faltan o sobran filas en la tabla EMPRESA.");
+  }
 }
 
 // The whole read of a database: online, every row's stamp, every table's

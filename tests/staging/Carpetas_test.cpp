@@ -9,6 +9,7 @@
 
 #include "platform/plataforma.h"
 #include "staging/Carpetas.h"
+#include "staging/Manifiesto.h"
 #include "tests/staging/Entorno.h"
 #include "tests/staging/Instalacion.h"
 #include "tests/staging/Ventana.h"
@@ -189,6 +190,42 @@ TEST(BorraCarpeta, BorraArbolesConSoloLecturaYRutasLargas) {
   EXPECT_EQ(Lee(largo.parent_path() / "hermano.txt"), "hermano");
   EXPECT_TRUE(v.BorraCarpeta(T(tmp.Ruta() / "largo")));
   EXPECT_FALSE(fs::exists(tmp.Ruta() / "largo"));
+}
+
+// The save records each copied file from the bytes the copy wrote, without
+// reading it back: what it records must be what a later read finds, for an
+// empty file, a small one and one of several pieces; a copy that fails must
+// not leave an earlier entry vouching for the file.
+TEST(CopiaCarpeta, ElManifiestoAnotaLoQueLaCopiaEscribio) {
+  TfV& v = Ventana();
+  CarpetaTemporal tmp;
+  std::string grande(300 * 1024 + 17, '\0');
+  for (size_t i = 0; i < grande.size(); ++i) grande[i] = static_cast<char>((i * 131) ^ (i >> 9));
+  CreaArbol(tmp.Ruta() / "origen", {{"vacio.dat", ""}, {"sub", kCarpeta}, {"sub/poco.txt", "poco"},
+                                     {"sub/grande.bin", grande}});
+  const Texto app = T(tmp.Ruta()) + u"/";
+  staging::manifiesto::Manifiesto m(app);
+  double total = 0;
+  ASSERT_EQ(staging::CopiaCarpetaContando(v, T(tmp.Ruta() / "origen"), T(tmp.Ruta() / "copia"), total, nullptr, &m)
+                .cuenta,
+            0);
+  for (const char* f : {"vacio.dat", "sub/poco.txt", "sub/grande.bin"}) {
+    const Texto copia = T(tmp.Ruta() / "copia" / f);
+    const staging::manifiesto::Entrada* e = m.Busca(copia);
+    ASSERT_NE(e, nullptr) << f;
+    staging::manifiesto::Entrada leida;
+    ASSERT_TRUE(staging::manifiesto::Huella(copia, leida)) << f;
+    EXPECT_EQ(e->tamano, leida.tamano) << f;
+    EXPECT_EQ(e->crc, leida.crc) << f;
+    EXPECT_TRUE(m.Coincide(copia)) << f;
+  }
+  EXPECT_EQ(m.Busca(T(tmp.Ruta() / "copia" / "sub" / "grande.bin"))->tamano, grande.size());
+
+  // The same destination copied again from a source that is gone.
+  const Texto poco = T(tmp.Ruta() / "copia" / "sub" / "poco.txt");
+  EXPECT_FALSE(m.CopiaAnotando(T(tmp.Ruta() / "no_existe.txt"), poco));
+  EXPECT_EQ(m.Busca(poco), nullptr);
+  EXPECT_FALSE(m.Coincide(poco));
 }
 
 TEST(BorraCarpeta, CarpetaAusenteDevuelveFalsoSinTocarNada) {
