@@ -7,8 +7,8 @@
 //                                      the same copy as the save makes it
 //                                      durable: every copied file recorded in
 //                                      the manifest from the bytes written,
-//                                      the manifest written, one flush of the
-//                                      volume
+//                                      the manifest written while one flush
+//                                      of the volume runs
 //   asistente registro LINEAS VENTANA  appends LINEAS log lines as the run
 //                                      logs them; prints the microseconds per
 //                                      line of the VENTANA lines from line 100
@@ -82,10 +82,12 @@ int CopiaDurable(const Texto& origen, const Texto& destino) {
   staging::manifiesto::Manifiesto m(app);
   staging::CopiaCarpetaContando(v, origen, destino, total, nullptr, &m);
   plataforma::CreaDirectorio(app + u"Temp");
+  plataforma::VolcadoAparte volcado(app);
   int ilegibles = 0;
   Texto ilegible;
   m.AnotaCarpeta(destino, ilegibles, ilegible);
-  if (ilegibles || !m.Guarda() || !plataforma::VuelcaVolumen(app)) {
+  const bool anotada = !ilegibles && m.Guarda();
+  if (!volcado.Espera() || !anotada) {
     std::fprintf(stderr, "copia no asegurada\n");
     return 1;
   }

@@ -33,9 +33,10 @@
 #   bash bench/ejecuta.sh lado CARPETA             runs the side on the next round
 #   bash bench/ejecuta.sh suelta CARPETA           drops the rounds' databases
 #
-# LADO is copia-durable or copia (the 10,000-file copy with and without its
-# manifest and flush), servidor or servidor-sin-volcado (a whole server run
-# with and without the flushes), or copia-bd (backup and restore of the test
+# LADO is copia-durable, copia-durable-sin-volcado or copia (the 10,000-file
+# copy with its manifest and flush, with its manifest alone, and with
+# neither), servidor or servidor-sin-volcado (a whole server run with and
+# without the flushes), or copia-bd (backup and restore of the test
 # database). ZELVANO_BUILD_POSIX names the build that runs (another commit's
 # build, to compare the two). Dirty pages left by one side would be flushed
 # by the other's next flush: give each side a volume of its own (CARPETA on
@@ -462,7 +463,7 @@ prepara_lado() {  # side, folder, rounds
   mkdir -p "$dir"
   chmod 755 "$dir"
   case "$lado" in
-    copia | copia-durable) FICHEROS=$FICHEROS arbol_pequenos "$dir/origen" ;;
+    copia | copia-durable | copia-durable-sin-volcado) FICHEROS=$FICHEROS arbol_pequenos "$dir/origen" ;;
     servidor | servidor-sin-volcado) printf '%s\n' "$GUION_SERVIDOR" >"$dir/guion" ;;
     copia-bd) base_nueva "$dir/modelo" 20.21.1.8 ;;
     *) echo "lado desconocido: $lado" >&2; exit 2 ;;
@@ -498,6 +499,7 @@ lado() {  # folder
   case "$(cat "$dir/lado")" in
     copia) asis copia "$dir/origen" "$r/copia" >/dev/null ;;
     copia-durable) asis copia-durable "$dir/origen" "$r/copia" >/dev/null ;;
+    copia-durable-sin-volcado) ZELVANO_SIN_VOLCADO=1 asis copia-durable "$dir/origen" "$r/copia" >/dev/null ;;
     servidor) corrida "$r" >/dev/null 2>&1 ;;
     servidor-sin-volcado) ZELVANO_SIN_VOLCADO=1 corrida "$r" >/dev/null 2>&1 ;;
     copia-bd) asis copia-bd "$r/" >/dev/null ;;

@@ -142,6 +142,23 @@ bool SustituyeFichero(const Texto& nuevo, const Texto& destino);
 // what was written may then not survive a power cut. On posix
 // ZELVANO_SIN_VOLCADO switches the flush off, for the benchmark only.
 bool VuelcaVolumen(const Texto& carpeta);
+// VuelcaVolumen begun now and waited for by Espera(), so that work which
+// only reads, or makes its own writes durable, goes on while the disk
+// writes. Once Espera() returns true, what was written before the flush
+// began is on the disk; what was written meanwhile needs a flush of its own.
+// Waited for, its result unused, when destroyed before Espera().
+class VolcadoAparte {
+ public:
+  explicit VolcadoAparte(const Texto& carpeta);
+  ~VolcadoAparte();
+  VolcadoAparte(const VolcadoAparte&) = delete;
+  VolcadoAparte& operator=(const VolcadoAparte&) = delete;
+  bool Espera();
+
+ private:
+  struct Estado;
+  std::unique_ptr<Estado> estado_;
+};
 // A file that another process wrote (the extraction tool) is flushed with
 // the files of this process when the volume itself cannot be (win32).
 void AnotaEscritoPorOtro(const Texto& ruta);

@@ -73,19 +73,20 @@ bool EsEnlace(const Texto& ruta) {
   return a != plataforma::ATR_INVALIDO && (a & plataforma::ATR_PUNTO_REPARSE);
 }
 
-// A saved copy is relied on only once it is on the disk and recorded: its
-// files go into the manifest (written durably; a file whose copy could not
-// show its bytes is read back for them), then the whole volume is flushed
-// once. A file that cannot be read back, a manifest that cannot be
-// written or a flush that fails counts like a file not saved.
+// A saved copy is relied on only once it is on the disk and recorded: the
+// whole volume is flushed once, and while the disk writes, its files go into
+// the manifest (written durably; a file whose copy could not show its bytes
+// is read back for them). A file that cannot be read back, a manifest that
+// cannot be written or a flush that fails counts like a file not saved.
 FallosCopia AseguraCopia(Guardado& g, const Texto& carpeta) {
   FallosCopia fallos;
+  plataforma::VolcadoAparte volcado(g.app);
   int ilegibles = 0;
   Texto ilegible;
   g.manifiesto.AnotaCarpeta(carpeta, ilegibles, ilegible);
   for (int i = 0; i < ilegibles; ++i) fallos.Anota(ilegible);
   if (!g.manifiesto.Guarda()) fallos.Anota(manifiesto::Ruta(g.app));
-  if (!plataforma::VuelcaVolumen(g.app)) fallos.Anota(carpeta);
+  if (!volcado.Espera()) fallos.Anota(carpeta);
   return fallos;
 }
 

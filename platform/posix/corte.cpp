@@ -25,6 +25,7 @@
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/posix/posix_comun.h"
 
@@ -63,6 +64,11 @@ struct Estado {
   bool leido = false;
   std::string raiz;                  // empty: the model is off
   std::map<Identidad, uint64_t> enDisco;  // what each file holds on the disk
+  // A flush running apart: what it will have written, and the files made
+  // durable on their own while it runs.
+  bool enVuelo = false;
+  std::map<Identidad, uint64_t> pendiente;
+  std::vector<std::pair<Identidad, uint64_t>> durablesEnVuelo;
 };
 
 Estado& Modelo() {
@@ -87,12 +93,12 @@ void Recorre(const std::string& raiz, F&& f) {
   }
 }
 
-void Fotografia(Estado& e) {
-  e.enDisco.clear();
+void Fotografia(const Estado& e, std::map<Identidad, uint64_t>& foto) {
+  foto.clear();
   Recorre(e.raiz, [&](const std::string& ruta) {
     Identidad id;
     uint64_t tamano = 0;
-    if (Lee(ruta, id, tamano)) e.enDisco[id] = tamano;
+    if (Lee(ruta, id, tamano)) foto[id] = tamano;
   });
 }
 
@@ -100,7 +106,27 @@ void Fotografia(Estado& e) {
 
 void CorteVolcado() {
   Estado& e = Modelo();
-  if (!e.raiz.empty()) Fotografia(e);
+  if (!e.raiz.empty()) Fotografia(e, e.enDisco);
+}
+
+void CorteEmpiezaVolcado() {
+  Estado& e = Modelo();
+  if (e.raiz.empty()) return;
+  Fotografia(e, e.pendiente);
+  e.durablesEnVuelo.clear();
+  e.enVuelo = true;
+}
+
+void CorteTerminaVolcado(bool bien) {
+  Estado& e = Modelo();
+  if (!e.enVuelo) return;
+  e.enVuelo = false;
+  if (bien) {
+    e.enDisco = std::move(e.pendiente);
+    for (const auto& [id, tamano] : e.durablesEnVuelo) e.enDisco[id] = tamano;
+  }
+  e.pendiente.clear();
+  e.durablesEnVuelo.clear();
 }
 
 void CorteDurable(const std::string& ruta) {
@@ -108,7 +134,9 @@ void CorteDurable(const std::string& ruta) {
   if (e.raiz.empty()) return;
   Identidad id;
   uint64_t tamano = 0;
-  if (Lee(ruta, id, tamano)) e.enDisco[id] = tamano;
+  if (!Lee(ruta, id, tamano)) return;
+  e.enDisco[id] = tamano;
+  if (e.enVuelo) e.durablesEnVuelo.emplace_back(id, tamano);
 }
 
 void CorteAplica() {
@@ -129,7 +157,7 @@ void CorteAplica() {
 // disk.
 void CorteInicio() {
   Estado& e = Modelo();
-  if (!e.raiz.empty() && e.enDisco.empty()) Fotografia(e);
+  if (!e.raiz.empty() && e.enDisco.empty()) Fotografia(e, e.enDisco);
 }
 
 }  // namespace posix

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/plataforma.h"
 #include "platform/posix/ficheros_comun.h"
@@ -85,15 +88,77 @@ bool SustituyeFichero(const Texto& nuevo, const Texto& destino) {
   return true;
 }
 
+namespace {
+
+// The benchmark's run without flushes, to weigh what they cost.
+bool SinVolcado() {
+  static const bool sinVolcado = !posix::Entorno("ZELVANO_SIN_VOLCADO").empty();
+  return sinVolcado;
+}
+
+}  // namespace
+
 bool VuelcaVolumen(const Texto& carpeta) {
   if (OperacionInyectable("vuelca", carpeta)) return false;
-  // The benchmark's run without flushes, to weigh what they cost.
-  static const bool sinVolcado = !posix::Entorno("ZELVANO_SIN_VOLCADO").empty();
-  if (sinVolcado) return true;
+  if (SinVolcado()) return true;
   if (!VuelcaAbierto(posix::RutaPosix(carpeta), O_RDONLY | O_DIRECTORY, ::syncfs)) return false;
   posix::CorteVolcado();
   posix::FijaError(0);
   return true;
+}
+
+// The fault seam and the power-cut model are asked on the calling thread,
+// in the order of the run's operations; the worker only flushes.
+struct VolcadoAparte::Estado {
+  std::thread hilo;
+  bool esperado = false;
+  bool bien = true;
+  int error = 0;
+  uint32_t errorInyectado = 0;
+};
+
+VolcadoAparte::VolcadoAparte(const Texto& carpeta) : estado_(std::make_unique<Estado>()) {
+  Estado& e = *estado_;
+  if (OperacionInyectable("vuelca", carpeta)) {
+    e.bien = false;
+    e.errorInyectado = UltimoError();
+    e.esperado = true;
+    return;
+  }
+  if (SinVolcado()) {
+    e.esperado = true;
+    return;
+  }
+  posix::CorteEmpiezaVolcado();
+  const std::string ruta = posix::RutaPosix(carpeta);
+  e.hilo = std::thread([&e, ruta] {
+    const int fd = ::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    e.bien = fd >= 0 && ::syncfs(fd) == 0;
+    e.error = e.bien ? 0 : errno;
+    if (fd >= 0) ::close(fd);
+  });
+}
+
+bool VolcadoAparte::Espera() {
+  Estado& e = *estado_;
+  if (!e.esperado) {
+    e.hilo.join();
+    e.esperado = true;
+    posix::CorteTerminaVolcado(e.bien);
+  }
+  if (!e.bien) {
+    if (e.errorInyectado)
+      posix::FijaError(e.errorInyectado);
+    else
+      posix::FijaErrorErrno(e.error);
+    return false;
+  }
+  posix::FijaError(0);
+  return true;
+}
+
+VolcadoAparte::~VolcadoAparte() {
+  Espera();  // result ignored: nobody relies on a flush it did not wait for
 }
 
 // syncfs flushes what any process wrote.

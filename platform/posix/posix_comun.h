@@ -42,6 +42,10 @@ std::vector<texto::Texto> ParteLineaComandos(const texto::Texto& linea);
 // below the root now is on the disk.
 void CorteInicio();
 void CorteVolcado();
+// A flush that runs apart: what is on the disk once it ends is what the
+// files held when it began (plus what was made durable on its own meanwhile).
+void CorteEmpiezaVolcado();
+void CorteTerminaVolcado(bool bien);
 // The file was made durable on its own (flushed, renamed, folder flushed).
 void CorteDurable(const std::string& ruta);
 // Loses every write below the root not flushed since the last CorteVolcado:

@@ -3,6 +3,7 @@
 // the flush of a volume at a boundary of the run.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/plataforma.h"
@@ -179,6 +180,49 @@ DWORD WINAPI VuelcaAparte(void* p) {
 }
 
 }  // namespace
+
+struct VolcadoAparte::Estado {
+  VolcadoEnCurso volcado;
+  HANDLE hilo = nullptr;
+  bool esperado = false;
+};
+
+// The fault seam is asked on the calling thread; the worker only flushes,
+// and its list of written files is a copy taken as it starts.
+VolcadoAparte::VolcadoAparte(const Texto& carpeta) : estado_(std::make_unique<Estado>()) {
+  Estado& e = *estado_;
+  e.volcado.carpeta = carpeta;
+  if (OperacionInyectable("vuelca", carpeta)) {
+    e.volcado.error = ::GetLastError();
+    e.esperado = true;
+    return;
+  }
+  e.hilo = ::CreateThread(nullptr, 0, VuelcaAparte, &e.volcado, 0, nullptr);
+  if (e.hilo) return;
+  e.volcado.bien = VuelcaAhora(carpeta);
+  e.volcado.error = e.volcado.bien ? 0 : ::GetLastError();
+  e.esperado = true;
+}
+
+bool VolcadoAparte::Espera() {
+  Estado& e = *estado_;
+  if (!e.esperado) {
+    if (Latidos::Hay()) {
+      win32::EsperaConLatido(e.hilo);
+    } else {
+      ::WaitForSingleObject(e.hilo, INFINITE);
+      ::CloseHandle(e.hilo);
+    }
+    e.hilo = nullptr;
+    e.esperado = true;
+  }
+  ::SetLastError(e.volcado.error);
+  return e.volcado.bien;
+}
+
+VolcadoAparte::~VolcadoAparte() {
+  Espera();  // result ignored: nobody relies on a flush it did not wait for
+}
 
 // Flushing a volume after a large copy can take seconds: it runs apart while
 // the window keeps its beat, as the copy itself does.
