@@ -373,6 +373,9 @@ Texto DeAnsi(const std::string& bytes);
 //                               since the last VuelcaVolumen (and not made
 //                               durable on its own) loses what was not
 //                               flushed, then the process is killed
+//   ZELVANO_ORDEN_EN=N          (posix) just before the Nth operation the
+//                               shell command ZELVANO_ORDEN runs to its end:
+//                               another program acting at that moment
 // True when this operation must fail (the last error is then set).
 bool OperacionInyectable(const char* tipo, const Texto& ruta);
 

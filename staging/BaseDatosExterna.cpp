@@ -75,14 +75,24 @@ bool LaCopiaLlega(const Texto& carpeta, const Texto& resto) {
 
 Texto Fichero(Informe& informe) {
   if (!informe.Datos().servidor || !MDatos || MDatos->FicheroCopia().empty()) return Texto();
+  return DentroDeLoGuardado(informe, Texto()).fichero.empty() ? MDatos->FicheroCopia() : Texto();
+}
+
+EnLoGuardado DentroDeLoGuardado(Informe& informe, const Texto& copia) {
+  EnLoGuardado r;
+  if (!informe.Datos().servidor || !MDatos || MDatos->FicheroCopia().empty()) return r;
   const Texto base = MDatos->FicheroCopia();
   const Texto normal = Normalizada(base);
   for (const char16_t* carpeta : kCarpetasGuardadas) {
     const Texto prefijo = Normalizada(informe.Datos().aplicacion + carpeta + u"\\");
-    if (EmpiezaPor(normal, prefijo) && LaCopiaLlega(informe.Datos().aplicacion + carpeta, normal.substr(prefijo.size())))
-      return Texto();
+    const Texto resto = EmpiezaPor(normal, prefijo) ? normal.substr(prefijo.size()) : Texto();
+    if (!resto.empty() && LaCopiaLlega(informe.Datos().aplicacion + carpeta, resto)) {
+      r.fichero = base;
+      r.guardada = copia + u"\\" + carpeta + u"\\" + resto;
+      return r;
+    }
   }
-  return base;
+  return r;
 }
 
 bool EsSuCarpeta(const Texto& nombre) { return texto::IgualesSinMayusculas(nombre, kCarpetaBaseDatosExterna); }

@@ -14,6 +14,15 @@ namespace staging::basedatos_externa {
 // database when it lies outside the saved folders; empty otherwise.
 Texto Fichero(Informe& informe);
 
+// The configuration's database on the server when it lies inside a folder
+// the save copies whole (reached without links), and where the save put its
+// copy; both empty otherwise.
+struct EnLoGuardado {
+  Texto fichero;
+  Texto guardada;
+};
+EnLoGuardado DentroDeLoGuardado(Informe& informe, const Texto& copia);
+
 // Entry of the backup folder that holds it (an Omision for the copy that
 // puts the rest of the backup back).
 bool EsSuCarpeta(const Texto& nombre);

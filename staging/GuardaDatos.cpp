@@ -340,6 +340,20 @@ FallosCopia ApartaCarpetasObsoletas(Guardado& g) {
 
 FallosCopia AseguraGuardado(Guardado& g) { return AseguraCopia(g, g.copia); }
 
+// The connections were counted before the save began: a till that attached
+// while it copied "Datos" could have left a copy of the database torn
+// between two moments, which the manifest would then vouch for. The
+// database must still hold what its copy holds.
+FallosCopia CompruebaBaseDatosGuardada(Guardado& g) {
+  FallosCopia fallos;
+  const basedatos_externa::EnLoGuardado base = basedatos_externa::DentroDeLoGuardado(g.informe, g.copia);
+  if (base.fichero.empty() || !plataforma::ExisteFichero(base.fichero)) return fallos;
+  const bool igual = g.manifiesto.Busca(base.guardada) ? g.manifiesto.TieneLoGuardado(base.guardada, base.fichero)
+                                                       : MismoContenido(base.guardada, base.fichero);
+  if (!igual) fallos.Anota(base.fichero);
+  return fallos;
+}
+
 // What is about to move into the backup folder is recorded first (its bytes
 // do not change on the way): a rollback uses no saved file that the manifest
 // does not name, and a power cut may come just after the move.
@@ -427,6 +441,7 @@ const Paso kPasos[] = {
     {GuardaSobrescritos, SiFalla::SeCuenta},
     // Flushed and recorded before the gate looks at it.
     {AseguraGuardado, SiFalla::SeCuenta},
+    {CompruebaBaseDatosGuardada, SiFalla::SeCuenta},
     {PuertaDelGuardado, SiFalla::Detiene},
     {AnotaGuardadoCompleto, SiFalla::SinDiario},
     {AnotaInstalacionCambiada, SiFalla::SinDiario},

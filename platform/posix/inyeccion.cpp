@@ -26,6 +26,8 @@ struct Ajustes {
   unsigned long mataEn = 0;    // 0: none
   unsigned long bdDesde = 0;   // 0: none; else every database call from there on fails (a link lost for good)
   unsigned long corteEn = 0;   // 0: none
+  unsigned long ordenEn = 0;   // 0: none
+  std::string orden;
   uint32_t errorFicheros = ERROR_ACCESO_DENEGADO;
   std::string traza;
 };
@@ -45,13 +47,15 @@ const Ajustes& Lee() {
     a.mataEn = Numero("ZELVANO_MATA_EN");
     a.bdDesde = Numero("ZELVANO_FALLO_BD_DESDE");
     a.corteEn = Numero("ZELVANO_CORTE_EN");
+    a.ordenEn = Numero("ZELVANO_ORDEN_EN");
+    if (const char* o = std::getenv("ZELVANO_ORDEN")) a.orden = o;
     if (const char* t = std::getenv("ZELVANO_TRAZA_OPERACIONES")) a.traza = t;
     if (const char* e = std::getenv("ZELVANO_FALLO_ERROR")) {
       if (std::strcmp(e, "compartir") == 0) a.errorFicheros = ERROR_COMPARTIR;
       else if (std::strcmp(e, "disco_lleno") == 0) a.errorFicheros = ERROR_DISCO_LLENO;
       else if (std::strcmp(e, "ruta_larga") == 0) a.errorFicheros = ERROR_NOMBRE_DEMASIADO_LARGO;
     }
-    a.activo = a.falloEn || a.mataEn || a.bdDesde || a.corteEn || !a.traza.empty();
+    a.activo = a.falloEn || a.mataEn || a.bdDesde || a.corteEn || a.ordenEn || !a.traza.empty();
     return a;
   }();
   return ajustes;
@@ -76,6 +80,10 @@ bool OperacionInyectable(const char* tipo, const Texto& ruta) {
   const unsigned long n = ++g_cuenta;
   Traza(a, n, tipo, ruta);
   if (n == a.mataEn) ::kill(::getpid(), SIGKILL);
+  if (n == a.ordenEn && !a.orden.empty()) {
+    const int estado = std::system(a.orden.c_str());  // its outcome is the test's to check
+    static_cast<void>(estado);
+  }
   if (a.corteEn) {
     if (n == 1) posix::CorteInicio();
     if (n == a.corteEn) {

@@ -7,6 +7,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sstream>
+#include <string>
+
 #include "tests/extremo/Arnes.h"
 
 namespace prueba {
@@ -146,6 +149,58 @@ TEST(TerminalConectado, LaVueltaAtrasNoCambiaLaBaseDatosBajoElTerminal) {
   EXPECT_EQ(FormaPago(inst, "E"), "Venta 2");
   // Everything else came back.
   EXPECT_TRUE(fs::exists(inst.aplicacion / "Zelvano_Start.exe"));
+}
+
+// A till that connects after the count and records a sale while the save
+// copies "Datos": the copy of the database may be torn between two moments,
+// and must never be the one a rollback relies on. The run stops at the save's
+// gate, naming the database, with nothing changed and the sale in place;
+// tried again, it updates the database with the sale in it.
+TEST(TerminalConectado, UnaVentaMientrasSeGuardaLaBaseDatosDetieneElGuardado) {
+  CarpetaTemporal carpeta;
+  const Instalacion inst = Genera(carpeta);
+  const std::string programa = LeeFichero(inst.aplicacion / "Zelvano_Start.exe");
+  // Where the copy of the database ends, from the operations of a whole run
+  // on a twin of the installation.
+  const fs::path plantilla = carpeta.Ruta() / "plantilla";
+  fs::copy(inst.aplicacion, plantilla, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const fs::path traza = carpeta.Ruta() / "operaciones.txt";
+  ASSERT_EQ(EjecutaAsistente(inst, kGuionCompleto, {{"ZELVANO_TRAZA_OPERACIONES", traza.string()}}).estado, 0);
+  unsigned long tras = 0;
+  {
+    std::istringstream lineas(LeeFichero(traza));
+    std::string linea;
+    while (!tras && std::getline(lineas, linea))
+      if (Contiene(linea, " copia ") && Contiene(linea, "202103_202128") && Contiene(linea, "QVD.FB"))
+        tras = std::stoul(linea) + 1;
+  }
+  ASSERT_NE(tras, 0u) << "la copia de la base de datos no aparece en las operaciones";
+  fs::remove_all(inst.aplicacion);
+  fs::copy(plantilla, inst.aplicacion, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::remove(inst.transcripcion);
+
+  const fs::path venta = carpeta.Ruta() / "venta.sql";
+  EscribeFichero(venta, "CREATE TABLE VENTA_EN_EL_GUARDADO (ID INTEGER);\nCOMMIT;\n"
+                        "INSERT INTO VENTA_EN_EL_GUARDADO VALUES (78);\nCOMMIT;\n");
+  const std::string orden = "/usr/bin/isql-fb -q -user SYSDBA -password Zv2128 -ch ISO8859_1 " + inst.baseDatos +
+                            " -i '" + venta.string() + "' >'" + (carpeta.Ruta() / "venta.txt").string() + "' 2>&1";
+  const Resultado r = EjecutaAsistente(inst,
+                                       "frmAviso marca LCBLeido\nfrmAviso pulsa BtnLeido\n"
+                                       "fV pulsa BtnAceptar\nfrmDialogo pulsa BtnOK\nfV pulsa BtnSalir\n",
+                                       {{"ZELVANO_ORDEN_EN", std::to_string(tras)}, {"ZELVANO_ORDEN", orden}});
+  ASSERT_EQ(r.estado, 0) << r.salida;
+  const std::vector<Json> dialogos = Eventos(LeeTranscripcion(inst.transcripcion), "dialogo");
+  ASSERT_EQ(dialogos.size(), 1u) << Textos(dialogos);
+  const std::string aviso = dialogos[0].Texto("texto");
+  EXPECT_EQ(aviso.rfind("No se ha podido guardar un fichero de la instalación: ", 0), 0u) << aviso;
+  EXPECT_TRUE(Contiene(aviso, "QVD.FB")) << aviso;
+  EXPECT_TRUE(Contiene(aviso, "No se ha borrado ni cambiado nada de la instalación.")) << aviso;
+  EXPECT_EQ(LeeFichero(inst.aplicacion / "Zelvano_Start.exe"), programa);
+  EXPECT_EQ(Version(inst), "20.21.1.8");
+  EXPECT_EQ(Valor(inst, "ID", "FROM VENTA_EN_EL_GUARDADO"), "78");
+
+  ActualizaSinElTerminal(inst);
+  EXPECT_EQ(Valor(inst, "ID", "FROM VENTA_EN_EL_GUARDADO"), "78");
 }
 
 }  // namespace
