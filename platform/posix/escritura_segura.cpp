@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/plataforma.h"
@@ -130,19 +131,23 @@ VolcadoAparte::VolcadoAparte(const Texto& carpeta) : estado_(std::make_unique<Es
     return;
   }
   posix::CorteEmpiezaVolcado();
-  const std::string ruta = posix::RutaPosix(carpeta);
-  e.hilo = std::thread([&e, ruta] {
+  auto vuelca = [&e, ruta = posix::RutaPosix(carpeta)] {
     const int fd = ::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     e.bien = fd >= 0 && ::syncfs(fd) == 0;
     e.error = e.bien ? 0 : errno;
     if (fd >= 0) ::close(fd);
-  });
+  };
+  try {
+    e.hilo = std::thread(vuelca);
+  } catch (const std::system_error&) {
+    vuelca();  // no thread to spare: the flush is made here and now
+  }
 }
 
 bool VolcadoAparte::Espera() {
   Estado& e = *estado_;
   if (!e.esperado) {
-    e.hilo.join();
+    if (e.hilo.joinable()) e.hilo.join();
     e.esperado = true;
     posix::CorteTerminaVolcado(e.bien);
   }
