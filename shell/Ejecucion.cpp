@@ -16,6 +16,7 @@
 #include "staging/Espacio.h"
 #include "staging/Guardado.h"
 #include "staging/Recuperacion.h"
+#include "staging/RenuevaCopiaBaseDatos.h"
 #include "staging/Tablas.h"
 
 namespace {
@@ -115,6 +116,7 @@ void EsperaQueSeQuedeSola(TfV& v) {
 // Database phase of the server machine: migrations under their version
 // gates, the new version stamped, the file rebuilt by backup and restore.
 void ActualizaBaseDatos(TfV& v) {
+  staging::RenuevaCopiaBaseDatos(v);
   MDatos->Abre();
   if (!MDatos->Conectada()) {
     // Nothing has touched the database yet and the staged files stay: the

@@ -95,6 +95,14 @@ EnLoGuardado DentroDeLoGuardado(Informe& informe, const Texto& copia) {
   return r;
 }
 
+EnLoGuardado SuCopia(Informe& informe, const Texto& copia) {
+  EnLoGuardado r = DentroDeLoGuardado(informe, copia);
+  if (!r.fichero.empty()) return r;
+  r.fichero = Fichero(informe);
+  if (!r.fichero.empty()) r.guardada = CarpetaGuardada(copia) + u"\\" + kFicheroBaseDatos;
+  return r;
+}
+
 bool EsSuCarpeta(const Texto& nombre) { return texto::IgualesSinMayusculas(nombre, kCarpetaBaseDatosExterna); }
 
 FallosCopia Guarda(Informe& informe, const Texto& copia, double& total) {
@@ -125,9 +133,9 @@ Reposicion Repone(Informe& informe, const Texto& copia, double& total, apartado:
   // A database the server keeps open stays as it is; its saved copy is then
   // reported as not put back.
   const bool libre = EsperaQueElServidorSuelteLaBaseDatos(informe, servidor, r.fichero);
-  // A database the run never changed is already as saved. After an
-  // interruption, one that differs is never written over: it goes aside
-  // first, whole.
+  // A database the run never changed is already as saved. Unless the run
+  // itself changed it, one that differs is never written over: it goes
+  // aside first, whole.
   const Texto apartada = Texto(kCarpetaBaseDatosExterna) + u"\\" + kFicheroBaseDatos;
   if (libre && !MismoContenido(r.copia, r.fichero) &&
       (!cambiada || conservada->Aparta(r.fichero, apartada)))

@@ -23,6 +23,11 @@ struct EnLoGuardado {
 };
 EnLoGuardado DentroDeLoGuardado(Informe& informe, const Texto& copia);
 
+// The configuration's database on the server and where the save put its
+// copy, whether inside a folder saved whole or apart; both empty when the
+// save holds none.
+EnLoGuardado SuCopia(Informe& informe, const Texto& copia);
+
 // Entry of the backup folder that holds it (an Omision for the copy that
 // puts the rest of the backup back).
 bool EsSuCarpeta(const Texto& nombre);
@@ -39,10 +44,11 @@ struct Reposicion {
   Texto copia;             // its saved copy
 };
 // Puts it back, once the server has let go of it, and logs what happened.
-// At a start-up that puts right an earlier run (`conservada` given), the
-// database in place, when it differs from the saved one (sales may have been
-// made since), is first set aside there; when it cannot be, it stays as it
-// is and the saved copy is reported as not put back.
+// When the run had not begun to change it, or at a start-up that puts right
+// an earlier run (`conservada` given either way), the database in place,
+// when it differs from the saved one (sales may have been made since), is
+// first set aside there; when it cannot be, it stays as it is and the saved
+// copy is reported as not put back.
 Reposicion Repone(Informe& informe, const Texto& copia, double& total, apartado::Conservada* conservada);
 
 // Waits (bounded) until nothing on the server `servidor` has the database file

@@ -172,7 +172,9 @@ void ReponeTodo(Informe& informe, bool trasInterrupcion) {
                                        Texto(kCarpetaDatos) + u"\\" + textos::kFicheroCopiaBaseDatos, conservada,
                                        fallosCopia);
     }
-    baseDatos = basedatos_externa::Repone(informe, copia, total, trasInterrupcion ? &conservada : nullptr);
+    // Outside the installation the same holds: before the database phase, a
+    // database that differs from its copy holds someone else's work.
+    baseDatos = basedatos_externa::Repone(informe, copia, total, laCambioLaEjecucion ? nullptr : &conservada);
     if (baseDatos.guardada && !baseDatos.devuelta) fallosCopia.Anota(baseDatos.copia);
     if (fallosCopia.cuenta == 0 && !plataforma::VuelcaVolumen(app)) fallosCopia.Anota(app);
   }

@@ -476,42 +476,143 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A sale made after the save, then a failure of the same run ---------------------------
 
+// Where the database lies: in the installation's "Datos", or where the
+// configuration puts it outside the installation.
+struct CasoVenta {
+  const char* nombre;
+  bool fuera;
+};
+void PrintTo(const CasoVenta& c, std::ostream* os) { *os << c.nombre; }
+
+class VentaTrasElGuardado : public ::testing::TestWithParam<CasoVenta> {
+ protected:
+  // Installation and data folder both below `trabajo`, so that a copy of it
+  // is a twin of both.
+  Instalacion Genera(const std::string& version) {
+    OpcionesInstalacion opciones;
+    opciones.version = version;
+    if (GetParam().fuera) opciones.carpetaDatos = trabajo / "Datos Zelvano";
+    fs::create_directories(trabajo);
+    return GeneraInstalacion(trabajo, opciones);
+  }
+  // A till's sale recorded through isql: the shell command that makes it.
+  std::string Venta(const Instalacion& inst, const std::string& tabla, int id) {
+    const fs::path venta = carpeta.Ruta() / "venta.sql";
+    EscribeFichero(venta, "CREATE TABLE " + tabla + " (ID INTEGER);\nCOMMIT;\nINSERT INTO " + tabla +
+                              " VALUES (" + std::to_string(id) + ");\nCOMMIT;\nSELECT '#' || ID || '#' FROM " + tabla +
+                              ";\n");
+    return "/usr/bin/isql-fb -q -user SYSDBA -password Zv2128 -ch ISO8859_1 '" + inst.baseDatos + "' -i '" +
+           venta.string() + "' >'" + hecha.string() + "' 2>&1";
+  }
+  // The sale is in the database in place, or in one kept aside that the
+  // final message names.
+  void LaVentaSigue(const Instalacion& inst, const std::string& tabla, int id) {
+    const std::vector<Json> dialogos = Dialogos(inst);
+    ASSERT_FALSE(dialogos.empty());
+    const std::string final = dialogos.back().Texto("texto");
+    const std::string marca = "#" + std::to_string(id) + "#";
+    ASSERT_TRUE(Contiene(LeeFichero(hecha), marca)) << LeeFichero(hecha);
+    std::vector<fs::path> bases = {inst.FicheroBaseDatos()};
+    for (const auto& e : fs::recursive_directory_iterator(inst.aplicacion / "Temp"))
+      if (e.path().filename() == "QVD.FB" && Contiene(e.path().string(), "Conservada_")) bases.push_back(e.path());
+    bool enSuSitio = false, apartada = false;
+    for (size_t i = 0; i < bases.size(); ++i) {
+      const bool esta =
+          Contiene(ConsultaSql("localhost:" + bases[i].string(), "SELECT '#' || ID || '#' FROM " + tabla + ";"), marca);
+      (i == 0 ? enSuSitio : apartada) |= esta;
+    }
+    EXPECT_TRUE(enSuSitio || apartada) << "la venta hecha tras el guardado se ha perdido; mensaje final: " << final;
+    // Kept aside only when the user is told where.
+    if (!enSuSitio) {
+      EXPECT_TRUE(Contiene(final, "se conservan en ")) << final;
+    }
+  }
+
+  CarpetaTemporal carpeta;
+  const fs::path trabajo = carpeta.Ruta() / "trabajo";
+  const fs::path hecha = carpeta.Ruta() / "venta.txt";
+};
+
 // Another terminal records a sale after the save (the connection check came
 // before it), then the extraction fails: the rollback of the same run puts
 // the saved database back. The sale must survive somewhere: in the file put
 // back, or in the file kept aside that the message names.
-TEST(VentaTrasElGuardado, UnFalloDeLaMismaEjecucionNoLaPierde) {
-  CarpetaTemporal carpeta;
-  const Instalacion inst = GeneraInstalacion(carpeta.Ruta(), OpcionesInstalacion{});
-  const fs::path venta = carpeta.Ruta() / "venta.sql";
-  EscribeFichero(venta, "CREATE TABLE VENTA_TRAS_GUARDADO (ID INTEGER);\nCOMMIT;\n"
-                        "INSERT INTO VENTA_TRAS_GUARDADO VALUES (77);\nCOMMIT;\n"
-                        "SELECT '#' || ID || '#' FROM VENTA_TRAS_GUARDADO;\n");
-  const fs::path hecha = carpeta.Ruta() / "venta.txt";
-  const fs::path rar = inst.aplicacion / "rar.exe";
-  EscribeFichero(rar, "#!/bin/sh\n/usr/bin/isql-fb -q -user SYSDBA -password Zv2128 -ch ISO8859_1 " +
-                          inst.baseDatos + " -i '" + venta.string() + "' >'" + hecha.string() + "' 2>&1\nexit 3\n");
+TEST_P(VentaTrasElGuardado, UnFalloDeLaMismaEjecucionNoLaPierde) {
+  const Instalacion inst = Genera("20.21.1.0");
+  EscribeFichero(inst.aplicacion / "rar.exe", "#!/bin/sh\n" + Venta(inst, "VENTA_TRAS_GUARDADO", 77) + "\nexit 3\n");
   const Resultado r = Arranca(inst, kGuionCompleto + "frmDialogo pulsa BtnOK\n");
   ASSERT_EQ(r.estado, 0) << r.salida;
-  // The sale was in the database when the extraction failed.
-  ASSERT_TRUE(Contiene(LeeFichero(hecha), "#77#")) << LeeFichero(hecha);
+  LaVentaSigue(inst, "VENTA_TRAS_GUARDADO", 77);
+}
+
+// The sale comes once the programs are being replaced, and the migration
+// then fails: the database phase found the database no longer as saved and
+// saved it again, so the rollback puts back the database with the sale in
+// it, and says everything is back.
+TEST_P(VentaTrasElGuardado, UnaMigracionFallidaNoLaPierde) {
+  const Instalacion inst = Genera("20.21.0.3");  // the batch below 20.21.1.0 fails on this server
+  // The first deletion of the run, from the operations of a whole run on a
+  // twin of the installation.
+  const fs::path plantilla = carpeta.Ruta() / "plantilla";
+  fs::copy(trabajo, plantilla, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const fs::path traza = carpeta.Ruta() / "operaciones.txt";
+  ASSERT_EQ(Arranca(inst, kGuionCompleto, {{"ZELVANO_TRAZA_OPERACIONES", traza.string()}}).estado, 0);
+  std::istringstream lineas(LeeFichero(traza));
+  std::string linea, borrado;
+  while (borrado.empty() && std::getline(lineas, linea)) {
+    if (Contiene(linea, " borra ") && Contiene(linea, "Zelvano_Start.exe")) borrado = linea.substr(0, linea.find(' '));
+  }
+  ASSERT_FALSE(borrado.empty()) << "ningún borrado en las operaciones";
+  fs::remove_all(trabajo);
+  fs::copy(plantilla, trabajo, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::remove(inst.transcripcion);
+
+  const fs::path trazaVenta = carpeta.Ruta() / "operaciones_venta.txt";
+  const Resultado r = Arranca(inst, kGuionCompleto,
+                              {{"ZELVANO_ORDEN_EN", borrado},
+                               {"ZELVANO_ORDEN", Venta(inst, "VENTA_EN_LA_MIGRACION", 79)},
+                               {"ZELVANO_TRAZA_OPERACIONES", trazaVenta.string()}});
+  ASSERT_EQ(r.estado, 0) << r.salida;
+  std::string log;
+  for (const std::string& l : LeeLog(inst.Log())) log += l + "\n";
+  EXPECT_TRUE(Contiene(log, "La base de datos ha cambiado después de guardarla y se ha vuelto a guardar: ")) << log;
+  EXPECT_TRUE(Contiene(log, "CREATE DOMAIN D_DEC_0_NN_5DEC")) << log;
+  EXPECT_FALSE(Contiene(log, kFinal)) << log;
   const std::vector<Json> dialogos = Dialogos(inst);
   ASSERT_FALSE(dialogos.empty());
-  const std::string final = dialogos.back().Texto("texto");
+  EXPECT_EQ(dialogos.back().Texto("texto"), kRestaurado) << Textos(dialogos);
+  EXPECT_TRUE(Contiene(ConsultaSql(inst.baseDatos, "SELECT '#' || VERSION_ZELVANO || '#' FROM EMPRESA;"), "#20.21.0.3#"));
+  LaVentaSigue(inst, "VENTA_EN_LA_MIGRACION", 79);
+  EXPECT_FALSE(fs::exists(inst.aplicacion / "Temp" / "QVD.FB.renovada"));
+  if (HasFailure()) return;
 
-  // Every QVD.FB the rollback left: in place and kept aside.
-  std::vector<fs::path> bases = {inst.FicheroBaseDatos()};
-  for (const auto& e : fs::recursive_directory_iterator(inst.aplicacion / "Temp"))
-    if (e.path().filename() == "QVD.FB" && Contiene(e.path().string(), "Conservada_")) bases.push_back(e.path());
-  bool hallada = false;
-  for (const fs::path& b : bases)
-    hallada = hallada || Contiene(ConsultaSql("localhost:" + b.string(),
-                                              "SELECT '#' || ID || '#' FROM VENTA_TRAS_GUARDADO;"),
-                                  "#77#");
-  EXPECT_TRUE(hallada) << "la venta hecha tras el guardado se ha perdido; mensaje final: " << final;
-  // And the user is told where it is.
-  EXPECT_TRUE(Contiene(final, "se conservan en ")) << final;
+  // The new copy cannot be made: the run goes no further, and the database
+  // with the sale is kept aside, whole, where the message says.
+  std::istringstream operaciones(LeeFichero(trazaVenta));
+  std::string copia;
+  while (copia.empty() && std::getline(operaciones, linea)) {
+    if (Contiene(linea, " copia ") && Contiene(linea, "QVD.FB.renovada")) copia = linea.substr(0, linea.find(' '));
+  }
+  ASSERT_FALSE(copia.empty()) << "la base de datos no se ha vuelto a copiar";
+  fs::remove_all(trabajo);
+  fs::copy(plantilla, trabajo, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::remove(inst.transcripcion);
+  const Resultado fallida = Arranca(inst, kGuionCompleto,
+                                    {{"ZELVANO_ORDEN_EN", borrado},
+                                     {"ZELVANO_ORDEN", Venta(inst, "VENTA_SIN_NUEVA_COPIA", 80)},
+                                     {"ZELVANO_FALLO_EN", copia}});
+  ASSERT_EQ(fallida.estado, 0) << fallida.salida;
+  log.clear();
+  for (const std::string& l : LeeLog(inst.Log())) log += l + "\n";
+  EXPECT_TRUE(Contiene(log, "(se ha usado en otro terminal) y no se ha podido volver a guardar: ")) << log;
+  EXPECT_FALSE(Contiene(log, "CREATE DOMAIN D_DEC_0_NN_5DEC")) << "la migración ha empezado";
+  LaVentaSigue(inst, "VENTA_SIN_NUEVA_COPIA", 80);
+  EXPECT_FALSE(fs::exists(inst.aplicacion / "Temp" / "QVD.FB.renovada"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Recuperacion, VentaTrasElGuardado,
+                         ::testing::Values(CasoVenta{"EnDatos", false}, CasoVenta{"FueraDeLaInstalacion", true}),
+                         [](const ::testing::TestParamInfo<CasoVenta>& i) { return std::string(i.param.nombre); });
 
 // ---- An obsolete file that cannot be read when it is recorded ---------------------------
 
