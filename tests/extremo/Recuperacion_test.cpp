@@ -528,6 +528,31 @@ class VentaTrasElGuardado : public ::testing::TestWithParam<CasoVenta> {
     }
   }
 
+  static std::string LogEntero(const Instalacion& inst) {
+    std::string log;
+    for (const std::string& l : LeeLog(inst.Log())) log += l + "\n";
+    return log;
+  }
+  // The number of the first operation in the trace `traza` whose line holds
+  // `tipo` and `nombre`; empty when none does.
+  static std::string PrimeraOperacion(const fs::path& traza, const std::string& tipo, const std::string& nombre) {
+    std::istringstream lineas(LeeFichero(traza));
+    for (std::string linea; std::getline(lineas, linea);)
+      if (Contiene(linea, " " + tipo + " ") && Contiene(linea, nombre)) return linea.substr(0, linea.find(' '));
+    return "";
+  }
+  // The installation as it was before any run, then a run with a sale
+  // recorded just before the operation `en` and `mas` in its environment.
+  Resultado VentaAntesDe(const Instalacion& inst, const fs::path& plantilla, const std::string& en,
+                         const std::string& tabla, int id, std::map<std::string, std::string> mas) {
+    fs::remove_all(trabajo);
+    fs::copy(plantilla, trabajo, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::remove(inst.transcripcion);
+    mas["ZELVANO_ORDEN_EN"] = en;
+    mas["ZELVANO_ORDEN"] = Venta(inst, tabla, id);
+    return Arranca(inst, kGuionCompleto, mas);
+  }
+
   CarpetaTemporal carpeta;
   const fs::path trabajo = carpeta.Ruta() / "trabajo";
   const fs::path hecha = carpeta.Ruta() / "venta.txt";
@@ -557,24 +582,14 @@ TEST_P(VentaTrasElGuardado, UnaMigracionFallidaNoLaPierde) {
   fs::copy(trabajo, plantilla, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   const fs::path traza = carpeta.Ruta() / "operaciones.txt";
   ASSERT_EQ(Arranca(inst, kGuionCompleto, {{"ZELVANO_TRAZA_OPERACIONES", traza.string()}}).estado, 0);
-  std::istringstream lineas(LeeFichero(traza));
-  std::string linea, borrado;
-  while (borrado.empty() && std::getline(lineas, linea)) {
-    if (Contiene(linea, " borra ") && Contiene(linea, "Zelvano_Start.exe")) borrado = linea.substr(0, linea.find(' '));
-  }
+  const std::string borrado = PrimeraOperacion(traza, "borra", "Zelvano_Start.exe");
   ASSERT_FALSE(borrado.empty()) << "ningún borrado en las operaciones";
-  fs::remove_all(trabajo);
-  fs::copy(plantilla, trabajo, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  fs::remove(inst.transcripcion);
 
   const fs::path trazaVenta = carpeta.Ruta() / "operaciones_venta.txt";
-  const Resultado r = Arranca(inst, kGuionCompleto,
-                              {{"ZELVANO_ORDEN_EN", borrado},
-                               {"ZELVANO_ORDEN", Venta(inst, "VENTA_EN_LA_MIGRACION", 79)},
-                               {"ZELVANO_TRAZA_OPERACIONES", trazaVenta.string()}});
+  const Resultado r = VentaAntesDe(inst, plantilla, borrado, "VENTA_EN_LA_MIGRACION", 79,
+                                   {{"ZELVANO_TRAZA_OPERACIONES", trazaVenta.string()}});
   ASSERT_EQ(r.estado, 0) << r.salida;
-  std::string log;
-  for (const std::string& l : LeeLog(inst.Log())) log += l + "\n";
+  std::string log = LogEntero(inst);
   EXPECT_TRUE(Contiene(log, "La base de datos ha cambiado después de guardarla y se ha vuelto a guardar: ")) << log;
   EXPECT_TRUE(Contiene(log, "CREATE DOMAIN D_DEC_0_NN_5DEC")) << log;
   EXPECT_FALSE(Contiene(log, kFinal)) << log;
@@ -588,22 +603,12 @@ TEST_P(VentaTrasElGuardado, UnaMigracionFallidaNoLaPierde) {
 
   // The new copy cannot be made: the run goes no further, and the database
   // with the sale is kept aside, whole, where the message says.
-  std::istringstream operaciones(LeeFichero(trazaVenta));
-  std::string copia;
-  while (copia.empty() && std::getline(operaciones, linea)) {
-    if (Contiene(linea, " copia ") && Contiene(linea, "QVD.FB.renovada")) copia = linea.substr(0, linea.find(' '));
-  }
+  const std::string copia = PrimeraOperacion(trazaVenta, "copia", "QVD.FB.renovada");
   ASSERT_FALSE(copia.empty()) << "la base de datos no se ha vuelto a copiar";
-  fs::remove_all(trabajo);
-  fs::copy(plantilla, trabajo, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  fs::remove(inst.transcripcion);
-  const Resultado fallida = Arranca(inst, kGuionCompleto,
-                                    {{"ZELVANO_ORDEN_EN", borrado},
-                                     {"ZELVANO_ORDEN", Venta(inst, "VENTA_SIN_NUEVA_COPIA", 80)},
-                                     {"ZELVANO_FALLO_EN", copia}});
+  const Resultado fallida =
+      VentaAntesDe(inst, plantilla, borrado, "VENTA_SIN_NUEVA_COPIA", 80, {{"ZELVANO_FALLO_EN", copia}});
   ASSERT_EQ(fallida.estado, 0) << fallida.salida;
-  log.clear();
-  for (const std::string& l : LeeLog(inst.Log())) log += l + "\n";
+  log = LogEntero(inst);
   EXPECT_TRUE(Contiene(log, "(se ha usado en otro terminal) y no se ha podido volver a guardar: ")) << log;
   EXPECT_FALSE(Contiene(log, "CREATE DOMAIN D_DEC_0_NN_5DEC")) << "la migración ha empezado";
   LaVentaSigue(inst, "VENTA_SIN_NUEVA_COPIA", 80);
