@@ -52,19 +52,28 @@ termina_prueba() {
 # ---- the helper ------------------------------------------------------------
 
 # Runs one helper command; its error message, if any, goes to the failure.
+# Its status is the helper's (Wine's own when the helper could not run).
 ayudante() {
-  local salida
-  if salida="$(wine "$AYUDANTE_WIN" "$@" 2>"$TMP_PRUEBA/ayudante.err")"; then
-    printf '%s' "$salida"
-    return 0
-  fi
+  local salida estado=0
+  salida="$(wine "$AYUDANTE_WIN" "$@" 2>"$TMP_PRUEBA/ayudante.err")" || estado=$?
   printf '%s' "$salida"
-  return 1
+  return "$estado"
 }
 error_ayudante() { tr -d '\r' <"$TMP_PRUEBA/ayudante.err"; }
-# A step of the user; the test cannot go on without it.
+# A step of the user; the test cannot go on without it. A helper that ended
+# without a reason never carried its order out (every refusal of its own
+# gives one): Wine failed to run it, and it is run once more. The second
+# try must do the step itself, so nothing the wizard did wrong passes.
 usuario() {
-  ayudante "$@" >/dev/null || aborta "el usuario no pudo: $* ($(error_ayudante))"
+  local estado=0 motivo
+  ayudante "$@" >/dev/null && return 0 || estado=$?
+  motivo="$(error_ayudante)"
+  if [ -z "$motivo" ]; then
+    echo "AVISO: el ayudante terminó sin motivo (estado $estado) en: $*; se repite" >&2
+    ayudante "$@" >/dev/null && return 0 || estado=$?
+    motivo="$(error_ayudante)"
+  fi
+  aborta "el usuario no pudo: $* (estado $estado: $motivo)"
 }
 # A control's text with its line ends as line feeds (a rich-text area ends
 # paragraphs with CR).
