@@ -127,8 +127,8 @@ bool EscribeFicheroCompleto(const Texto& ruta, const std::string& bytes);
 // then as it was.
 bool EscribeFicheroSeguro(const Texto& ruta, const std::string& bytes);
 // Durable replace by a file already written: `nuevo`'s bytes are flushed to
-// the disk, then it takes the place of `destino` (same folder) in one step,
-// and the folder's new entry is flushed too. A power cut leaves either file
+// the disk, then it takes the place of `destino` (same volume) in one step,
+// and the new entry of `destino`'s folder is flushed too. A power cut leaves either file
 // under the name, never a mixture. False (and UltimoError) when any step
 // fails; `destino` is then as it was.
 bool SustituyeFichero(const Texto& nuevo, const Texto& destino);

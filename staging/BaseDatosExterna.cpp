@@ -103,6 +103,11 @@ EnLoGuardado SuCopia(Informe& informe, const Texto& copia) {
   return r;
 }
 
+bool ComoSeGuardo(const manifiesto::Manifiesto& m, const EnLoGuardado& base) {
+  return m.Busca(base.guardada) ? m.TieneLoGuardado(base.guardada, base.fichero)
+                                : MismoContenido(base.guardada, base.fichero);
+}
+
 bool EsSuCarpeta(const Texto& nombre) { return texto::IgualesSinMayusculas(nombre, kCarpetaBaseDatosExterna); }
 
 FallosCopia Guarda(Informe& informe, const Texto& copia, double& total) {

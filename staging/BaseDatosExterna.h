@@ -28,6 +28,10 @@ EnLoGuardado DentroDeLoGuardado(Informe& informe, const Texto& copia);
 // save holds none.
 EnLoGuardado SuCopia(Informe& informe, const Texto& copia);
 
+// The database still holds what its copy holds: by the manifest's entry of
+// the copy when it has one, otherwise by comparing the two files.
+bool ComoSeGuardo(const manifiesto::Manifiesto& m, const EnLoGuardado& base);
+
 // Entry of the backup folder that holds it (an Omision for the copy that
 // puts the rest of the backup back).
 bool EsSuCarpeta(const Texto& nombre);

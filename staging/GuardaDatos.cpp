@@ -348,9 +348,7 @@ FallosCopia CompruebaBaseDatosGuardada(Guardado& g) {
   FallosCopia fallos;
   const basedatos_externa::EnLoGuardado base = basedatos_externa::DentroDeLoGuardado(g.informe, g.copia);
   if (base.fichero.empty() || !plataforma::ExisteFichero(base.fichero)) return fallos;
-  const bool igual = g.manifiesto.Busca(base.guardada) ? g.manifiesto.TieneLoGuardado(base.guardada, base.fichero)
-                                                       : MismoContenido(base.guardada, base.fichero);
-  if (!igual) fallos.Anota(base.fichero);
+  if (!basedatos_externa::ComoSeGuardo(g.manifiesto, base)) fallos.Anota(base.fichero);
   return fallos;
 }
 

@@ -156,7 +156,7 @@ bool Manifiesto::TieneLoGuardado(const Texto& guardado, const Texto& fichero) co
   uint64_t tamano = 0;
   if (!plataforma::TamanoFichero(fichero, tamano) || tamano != e->tamano) return false;
   Entrada huella;
-  return Huella(fichero, huella) && huella.tamano == e->tamano && huella.crc == e->crc;
+  return Huella(fichero, huella) && huella == *e;
 }
 
 }  // namespace staging::manifiesto

@@ -20,6 +20,7 @@ using texto::Texto;
 struct Entrada {
   uint64_t tamano = 0;
   uint32_t crc = 0;
+  bool operator==(const Entrada& o) const { return tamano == o.tamano && crc == o.crc; }
 };
 
 // The size and CRC-32 of a file, read in pieces. False when it cannot be

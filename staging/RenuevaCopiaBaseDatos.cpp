@@ -3,7 +3,6 @@
 #include "platform/excepciones.h"
 #include "platform/plataforma.h"
 #include "staging/BaseDatosExterna.h"
-#include "staging/Carpetas.h"
 #include "staging/Manifiesto.h"
 #include "staging/Tablas.h"
 
@@ -20,10 +19,6 @@ const char16_t* const kNoRenovada =
 // the manifest does not name for a damaged one.
 const char16_t* const kFicheroProvisional = u"QVD.FB.renovada";
 
-bool MismaHuella(const manifiesto::Entrada* a, const manifiesto::Entrada& b) {
-  return a && a->tamano == b.tamano && a->crc == b.crc;
-}
-
 // Copies `fichero` to `provisional` and checks that nobody wrote it
 // meanwhile; the checksum is that of the bytes written.
 bool CopiaQuieta(const Texto& fichero, const Texto& provisional, manifiesto::Entrada& huella) {
@@ -35,7 +30,7 @@ bool CopiaQuieta(const Texto& fichero, const Texto& provisional, manifiesto::Ent
   } else if (!manifiesto::Huella(provisional, huella)) {
     return false;
   }
-  return manifiesto::Huella(fichero, despues) && MismaHuella(&despues, huella);
+  return manifiesto::Huella(fichero, despues) && despues == huella;
 }
 
 }  // namespace
@@ -46,9 +41,7 @@ void RenuevaCopiaBaseDatos(Informe& informe) {
   if (base.fichero.empty() || !plataforma::ExisteFichero(base.fichero) || !plataforma::ExisteFichero(base.guardada))
     return;
   manifiesto::Manifiesto m = manifiesto::Manifiesto::Lee(app);
-  if (m.Busca(base.guardada) ? m.TieneLoGuardado(base.guardada, base.fichero)
-                             : MismoContenido(base.guardada, base.fichero))
-    return;
+  if (basedatos_externa::ComoSeGuardo(m, base)) return;
   const Texto provisional = app + kCarpetaTemp + u"\\" + kFicheroProvisional;
   if (plataforma::ExisteFichero(provisional)) plataforma::BorraFichero(provisional);  // result ignored: checked by the copy
   manifiesto::Entrada huella;
@@ -56,7 +49,7 @@ void RenuevaCopiaBaseDatos(Informe& informe) {
   // it, a power cut leaves a saved file the manifest does not vouch for:
   // the rollback then keeps every copy and says so, and loses nothing.
   if (CopiaQuieta(base.fichero, provisional, huella) && plataforma::SustituyeFichero(provisional, base.guardada) &&
-      m.AnotaFichero(base.guardada, base.guardada) && MismaHuella(m.Busca(base.guardada), huella) && m.Guarda()) {
+      m.AnotaFichero(base.guardada, base.guardada) && m.Busca(base.guardada) && *m.Busca(base.guardada) == huella && m.Guarda()) {
     informe.Registra(kRenovada + base.fichero);
     return;
   }
